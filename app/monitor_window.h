@@ -1,0 +1,8 @@
+#pragma once
+#include <QMainWindow>
+
+class TForm3 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm3(QWidget* parent = nullptr);
+};
